@@ -1,0 +1,239 @@
+// The PostgreSQL ledger against servers that misbehave: one that never answers, a statement
+// that runs on, a backend that stops, a connection lost mid-batch; and connection strings as
+// libpq reads them, their passwords never shown.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "ledger/connection_string.hpp"
+#include "ledger/postgres_connection.hpp"
+#include "ledger/sql_ledger.hpp"
+#include "support/postgres.hpp"
+
+namespace capcode {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A TCP port on the loopback that takes connections and never says a word: a server that hangs.
+class SilentServer {
+ public:
+  SilentServer() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(socket_, 16) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      ADD_FAILURE() << "no loopback socket";
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(socket_); }
+  std::string connection(const std::string& extra = "") const {
+    return "host=127.0.0.1 port=" + std::to_string(port_) + " user=capcode dbname=capcode " + extra;
+  }
+  int port() const { return port_; }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
+// What the call threw (LedgerError only) and how long it took.
+struct Failure {
+  std::string what;
+  Clock::duration took{};
+};
+Failure failureOf(const std::function<void()>& call) {
+  const auto start = Clock::now();
+  try {
+    call();
+    ADD_FAILURE() << "no error";
+  } catch (const LedgerError& e) {
+    return {e.what(), Clock::now() - start};
+  }
+  return {};
+}
+
+TEST(PostgresLimits, ASilentServerEndsTheConnectionAttemptInItsTimeLimit) {
+  SilentServer silent;
+  // libpq takes 2 s as its shortest connect time limit.
+  const Failure f = failureOf([&] { openPostgresLedger(silent.connection("connect_timeout=2")); });
+  EXPECT_LT(f.took, seconds(6)) << f.what;
+  EXPECT_GE(f.took, seconds(1)) << f.what;
+  EXPECT_TRUE(has(f.what, "cannot connect")) << f.what;
+  EXPECT_FALSE(has(f.what, "\n")) << f.what;
+}
+
+TEST(PostgresLimits, TheConnectTimeLimitIsTenSecondsUnlessTheStringSaysOtherwise) {
+  std::string why;
+  const auto server = test::postgresServer(why);
+  if (!server) GTEST_SKIP() << why;
+  const std::string database = test::freshDatabase(*server);
+  const struct {
+    std::string connection;
+    const char* connectTimeout;
+  } cases[] = {{database, "10"}, {database + " connect_timeout=3", "3"}};
+  for (const auto& c : cases) {
+    auto connection = connectPostgres(c.connection);
+    EXPECT_EQ(connection->setting("connect_timeout"), c.connectTimeout) << c.connection;
+    EXPECT_EQ(connection->setting("keepalives"), "1");
+    EXPECT_EQ(connection->run("SHOW statement_timeout", {}).at(0).at(0), "10s");
+  }
+}
+
+TEST(PostgresLimits, AStatementThatRunsOnIsStoppedByTheServer) {
+  std::string why;
+  const auto server = test::postgresServer(why);
+  if (!server) GTEST_SKIP() << why;
+  auto connection = connectPostgres(test::freshDatabase(*server), {std::chrono::milliseconds(300)});
+  const Failure f = failureOf([&] { connection->run("SELECT pg_sleep(20)", {}); });
+  EXPECT_LT(f.took, seconds(3)) << f.what;
+  EXPECT_TRUE(has(f.what, "longer than 0.3 s")) << f.what;
+  EXPECT_EQ(connection->run("SELECT 1", {}).at(0).at(0), "1") << "still usable";
+}
+
+TEST(PostgresLimits, AServerThatStopsAnsweringLosesTheConnectionInTime) {
+  std::string why;
+  const auto server = test::postgresServer(why);
+  if (!server) GTEST_SKIP() << why;
+  auto connection = connectPostgres(test::freshDatabase(*server), {std::chrono::milliseconds(300)});
+  const pid_t backend = std::stoi(*connection->run("SELECT pg_backend_pid()", {}).at(0).at(0));
+  ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+  const Failure f = failureOf([&] { connection->run("SELECT 1", {}); });
+  ::kill(backend, SIGCONT);
+  EXPECT_LT(f.took, seconds(5)) << f.what;
+  EXPECT_TRUE(has(f.what, "did not answer within 2.3 s")) << f.what;
+  // The connection is given up: nothing waits on it again.
+  const Failure after = failureOf([&] { connection->run("SELECT 1", {}); });
+  EXPECT_LT(after.took, seconds(1));
+}
+
+// Ends the ledger's session on the server as a server restart would.
+void terminateOthers(const std::string& database, const std::string& extra = "") {
+  PGconn* pg = PQconnectdb(database.c_str());
+  PQclear(PQexec(pg,
+                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                 "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+  if (!extra.empty()) PQclear(PQexec(pg, extra.c_str()));
+  PQfinish(pg);
+}
+
+PagerRecord pager(std::int32_t capcode) {
+  PagerRecord record;
+  record.host = record.station = "bench";
+  record.configPath = "/tmp/cfg.eep";
+  record.configSha256 = record.imageSha256 = "cfg";
+  record.addresses = {{1, capcode, true, AddressRole::Individual}};
+  return record;
+}
+
+TEST(PostgresLimits, ALostConnectionIsRunOnceMoreOnAFreshOne) {
+  std::string why;
+  const auto server = test::postgresServer(why);
+  if (!server) GTEST_SKIP() << why;
+  const std::string database = test::freshDatabase(*server);
+  auto ledger = openPostgresLedger(database);
+  PagerRecord first = pager(2004000);
+  ASSERT_FALSE(ledger->beginAttempt(first, false));
+  terminateOthers(database);
+  PagerRecord second = pager(2004008);
+  ASSERT_FALSE(ledger->beginAttempt(second, false));
+  terminateOthers(database);
+  ledger->finishAttempt(second.id, PagerResult::Verified);
+  terminateOthers(database);
+  const auto records = ledger->list("");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].result, PagerResult::Verified);
+}
+
+TEST(PostgresLimits, AServerThatStaysAwayGivesALedgerError) {
+  std::string why;
+  const auto server = test::postgresServer(why);
+  if (!server) GTEST_SKIP() << why;
+  const std::string database = test::freshDatabase(*server);
+  auto ledger = openPostgresLedger(database);
+  // The database goes away with the session: the fresh connection fails too.
+  std::string name = database.substr(database.find("dbname=") + 7);
+  name = name.substr(0, name.find(' '));
+  PGconn* pg = PQconnectdb(server->c_str());
+  PQclear(PQexec(pg, ("DROP DATABASE " + name + " WITH (FORCE)").c_str()));
+  PQfinish(pg);
+  PagerRecord r = pager(2004000);
+  const Failure begin = failureOf([&] { ledger->beginAttempt(r, false); });
+  EXPECT_FALSE(has(begin.what, "\n")) << begin.what;
+  const Failure listing = failureOf([&] { ledger->list(""); });
+  const Failure finishing = failureOf([&] { ledger->finishAttempt(1, PagerResult::Verified); });
+  EXPECT_TRUE(has(finishing.what, "ledger ")) << finishing.what;
+}
+
+TEST(ConnectionString, APasswordIsNeverShownWhateverItsQuoting) {
+  const struct {
+    std::string connection;
+    std::string secret;
+  } cases[] = {
+      {"host=db password=s3cret dbname=pagers", "s3cret"},
+      {"host=db password='s3 cret' dbname=pagers", "s3 cret"},
+      {"host=db password = 's3\\'cret' dbname=pagers", "s3'cret"},
+      {"password=s3cret host=db", "s3cret"},
+      {"postgresql://station:s3cret@db/pagers", "s3cret"},
+      {"postgres://station:s3%40cret@db:5433/pagers", "s3"},
+      {"postgresql://db/pagers?password=s3cret&connect_timeout=4", "s3cret"},
+      {"postgresql://station:s3%20cret@db/pagers?sslpassword=k3y", "k3y"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = printableConnection(c.connection);
+    EXPECT_FALSE(has(shown, c.secret)) << shown;
+    EXPECT_TRUE(has(shown, "password=***")) << shown;
+    EXPECT_TRUE(has(shown, "db")) << shown;
+  }
+}
+
+TEST(ConnectionString, MessagesOfAFailedConnectionHideThePassword) {
+  SilentServer silent;
+  const std::string uri =
+      "postgresql://station:s3%40cret@127.0.0.1:" + std::to_string(silent.port()) +
+      "/pagers?connect_timeout=2";
+  const Failure f = failureOf([&] { openPostgresLedger(uri); });
+  EXPECT_FALSE(has(f.what, "s3")) << f.what;
+  EXPECT_TRUE(has(f.what, "password=***")) << f.what;
+  const Failure broken = failureOf([&] { openPostgresLedger("postgresql://u:s3cret@h/%zz"); });
+  EXPECT_FALSE(has(broken.what, "s3cret")) << broken.what;
+  EXPECT_TRUE(has(broken.what, "libpq")) << broken.what;
+}
+
+TEST(ConnectionString, OnlyWhatLibpqAcceptsNamesAServer) {
+  const struct {
+    const char* ledger;
+    bool server;
+  } cases[] = {
+      {"host=/run/postgresql dbname=pagers", true},
+      {"dbname=pagers", true},
+      {"host = db  dbname = 'order 17'", true},
+      {"postgresql://db/pagers", true},
+      {"postgres://db", true},
+      {"order=17.sqlite3", false},
+      {"orders/run=2/ledger.sqlite3", false},
+      {"/srv/ledger=a", false},
+      {"ledger.sqlite3", false},
+      {"", false},
+      {"host=db dbname", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isPostgresConnection(c.ledger), c.server) << c.ledger;
+}
+
+}  // namespace
+}  // namespace capcode
